@@ -38,6 +38,8 @@ void Send(ULONG_PTR kind, const wchar_t* text) {
 extern "C" __declspec(dllexport) LRESULT CALLBACK LogTapProc(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION && Listener()) {
     const auto* m = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    static const UINT kept = RegisterWindowMessageW(kSourceKeptMessage);
+    if (m->message == kept && m->lParam) Send(kSourceKept, reinterpret_cast<const wchar_t*>(m->lParam));
     if ((m->message == LB_ADDSTRING || m->message == LB_INSERTSTRING || m->message == LB_RESETCONTENT) &&
         IsLog(m->hwnd)) {
       if (m->message == LB_RESETCONTENT) Send(kLogCleared, nullptr);

@@ -12,7 +12,12 @@ constexpr wchar_t kLogTapListener[] = L"MORVEL_LOG_TAP";
 constexpr wchar_t kLogTapFile[] = L"morvel-log-tap.dll";
 constexpr char kLogTapProc[] = "LogTapProc";
 
-// WM_COPYDATA kinds: a line added (its UTF-16 text), the log cleared.
-enum LogTapKind : ULONG_PTR { kLineAdded = 1, kLogCleared = 2 };
+// WM_COPYDATA kinds: a line added (its UTF-16 text), the log cleared, a
+// source kept although its deletion was asked for ("name: why").
+enum LogTapKind : ULONG_PTR { kLineAdded = 1, kLogCleared = 2, kSourceKept = 3 };
+
+// The message Morvel's main window sends itself for a kept source, with the
+// text "name: why" in lParam.
+constexpr wchar_t kSourceKeptMessage[] = L"Morvel.SourceKept";
 
 }  // namespace headless

@@ -41,6 +41,11 @@ void Runner::Logged(ULONG_PTR kind, const std::wstring& line) {
     log_.clear();
     return;
   }
+  if (kind == kSourceKept) {
+    ClearProgress();
+    PrintNote(L"kept " + line);
+    return;
+  }
   log_.push_back(line);
   if (!IsResultLine(U16(line))) return;
   ClearProgress();
