@@ -82,6 +82,14 @@ int WINAPI ModalMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
   return MessageBoxW(owner, text, caption, type);
 }
 
+// The window shows the job's result line only; whoever watches its messages
+// (the headless runner's tap) also learns why a source was kept.
+void TMV_MAIN::SourceKept(const std::wstring& name, const std::wstring& why) {
+  static const UINT message = RegisterWindowMessageW(L"Morvel.SourceKept");
+  const std::wstring text = name + L": " + why;
+  SendMessageW(Handle(), message, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
 int TMV_MAIN::CallLibrary(const std::function<int()>& call) {
   TModalRun run;  // nothing can end it early: the close waits for the library
   return call();

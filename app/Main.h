@@ -37,6 +37,7 @@ class TMV_MAIN : public TForm, public JobHost {
   const CompressionSettings& Settings() override;
   bool Closing() const override { return shuttingDown_ || Application.CloseRequested(); }
   int CallLibrary(const std::function<int()>& call) override;
+  void SourceKept(const std::wstring& name, const std::wstring& why) override;
 
   TListBoxEx LIST{this, L"LIST", {.tabOrder = 0}, 13};
   TMainMenu* MainMenu;

@@ -72,8 +72,33 @@ bool TSHOperation::Operate(UINT function, const TStringList* destinations, const
   return ShellFileOperation(&op) == 0;
 }
 
+namespace {
+
+// While the shell deletes to the recycle bin, every dialog it raises on this
+// thread is answered with Cancel. With FOF_WANTNUKEWARNING the shell asks
+// before it deletes for good what the bin cannot take (another drive, a share,
+// no trash folder); FOF_NOCONFIRMATION alone would delete it without a word.
+thread_local HHOOK declineHook = nullptr;
+
+LRESULT CALLBACK DeclineDialogs(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE) {
+    const HWND window = reinterpret_cast<HWND>(wParam);
+    wchar_t cls[16] = {};
+    if (GetClassNameW(window, cls, 16) && lstrcmpW(cls, L"#32770") == 0)
+      PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  }
+  return CallNextHookEx(declineHook, code, wParam, lParam);
+}
+
+}  // namespace
+
 bool TSHOperation::Delete(const TStringList& paths) {
-  return Operate(FO_DELETE, nullptr, paths, FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT);
+  HHOOK outer = declineHook;
+  declineHook = SetWindowsHookExW(WH_CBT, DeclineDialogs, nullptr, GetCurrentThreadId());
+  const bool done = Operate(FO_DELETE, nullptr, paths, FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_WANTNUKEWARNING);
+  if (declineHook) UnhookWindowsHookEx(declineHook);
+  declineHook = outer;
+  return done;
 }
 
 bool TSHOperation::DeleteNoUndo(const TStringList& paths) {

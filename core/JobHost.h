@@ -25,6 +25,9 @@ class JobHost {
   // Makes the library call. The library may run the window's messages meanwhile; a close
   // handled there must not unload it under the call, so the close waits until it returned.
   virtual int CallLibrary(const std::function<int()>& call) = 0;
+  // A job's source was kept although deletion was asked for, or a job was
+  // refused before the library saw it: name is the source's, why says what.
+  virtual void SourceKept(const std::wstring& name, const std::wstring& why) = 0;
 };
 
 // Modal boxes go through this seam so that tests can answer them; the program uses MessageBoxW.

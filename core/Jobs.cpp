@@ -10,6 +10,7 @@
 #include "ArchiveCommand.h"
 #include "Archiver.h"
 #include "CompressionSettings.h"
+#include "DeleteWhatIsArchived.h"
 #include "JobHost.h"
 #include "PathText.h"
 #include "Shoperation.h"
@@ -70,6 +71,15 @@ std::wstring WithoutTrailingSeparators(std::wstring s) {
   return s;
 }
 
+// The path for Morvel's own calls on a source: a name that a plain path turns
+// into a device, or a path past 260 characters, only reaches the file in the
+// "\\?\" form; any other path is used as it was given.
+std::wstring OwnPath(const std::wstring& path) {
+  if (path.empty() || (path.size() < MAX_PATH && !IsDeviceName(W(NamePart(U16(path)))))) return path;
+  const std::wstring extended = ExtendedPath(path);
+  return extended.empty() ? path : extended;
+}
+
 bool CompressJob(JobHost& host, const std::wstring& source, bool folder) {
   const std::u16string src = U16(source);
   const std::wstring name = W(NamePart(src));
@@ -91,6 +101,27 @@ bool CompressJob(JobHost& host, const std::wstring& source, bool folder) {
 
   host.SetCaption((folder ? L"[圧縮中/Directory] " : L"[圧縮中/File] ") + name);
   host.SetEnabled(false);
+  const auto refuse = [&](const std::wstring& why) {
+    host.AppendLog(ngPrefix + name);
+    host.SourceKept(name, why);
+    host.SetEnabled(true);
+    host.SetCaption(L"完了.");
+    return false;
+  };
+
+  // A plain path to such a name reaches a device: the library would pack an
+  // empty stand-in, or wait on the device for good.
+  const std::wstring archiveName = W(NamePart(archive.Text()));
+  for (const std::wstring& n : {name, archiveName})
+    if (IsDeviceName(n)) return refuse(L"Windows reads the name " + n + L" as a device");
+
+  // What the source is before the library reads it, and whether the job could
+  // take bytes from an archive that is already there.
+  std::optional<DeleteWhatIsArchived> deletion;
+  if (host.Settings().DelFile()) {
+    deletion.emplace(source, W(archive.Text()), folder, folder && host.Settings().TopFolderCompress());
+    if (!deletion->Refusal().empty()) return refuse(deletion->Refusal());
+  }
 
   JobForm form = JobForm::File;
   if (folder) form = host.Settings().TopFolderCompress() ? JobForm::FolderWithTop : JobForm::FolderContents;
@@ -102,10 +133,18 @@ bool CompressJob(JobHost& host, const std::wstring& source, bool folder) {
 
   const bool ok = code == 0;
   host.AppendLog((ok ? okPrefix : ngPrefix) + name);
-  // A window that is closing, or was asked to during the call, may lose its settings
-  // any moment; keeping the source is the safe side then.
-  if (ok && !host.Closing() && host.Settings().DelFile() && !ArchiveInsideSource(W(archive.Text()), source))
-    DeleteSource(host, source);
+  if (ok && deletion) {
+    std::wstring kept;
+    // A window that is closing, or was asked to during the call, may lose its
+    // settings any moment; keeping the source is the safe side then.
+    if (host.Closing())
+      kept = L"Morvel was closing";
+    else if (ArchiveInsideSource(W(archive.Text()), source))
+      kept = L"the archive lies inside it";
+    else
+      kept = deletion->Apply(host.Settings().GetDeleteMode(), host.Shop());
+    if (!kept.empty()) host.SourceKept(name, kept);
+  }
 
   host.SetEnabled(true);
   host.SetCaption(L"完了.");
@@ -141,11 +180,12 @@ std::optional<bool> ProcessPath(JobHost& host, const std::wstring& path) {
 }
 
 PathKind ClassifyPath(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
+  const std::wstring own = OwnPath(path);
+  const DWORD attributes = GetFileAttributesW(own.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return PathKind::Folder;
   if (path.empty()) return PathKind::Unreadable;
 
-  const auto file = OpenExisting(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_ATTRIBUTE_NORMAL);
+  const auto file = OpenExisting(own, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_ATTRIBUTE_NORMAL);
   if (!file) return PathKind::Unreadable;
   unsigned char head[2] = {};
   DWORD got = 0;
@@ -158,7 +198,7 @@ PathKind ClassifyPath(const std::wstring& path) {
 bool RenameArchive(JobHost& host, const std::wstring& path) {
   const std::u16string old = U16(path);
   const std::wstring renamed = W(ReplaceExtension(old, U16(host.Settings().FileExt())));
-  const bool ok = MoveFileW(path.c_str(), renamed.c_str()) != FALSE;
+  const bool ok = MoveFileW(OwnPath(path).c_str(), OwnPath(renamed).c_str()) != FALSE;
   host.AppendLog((ok ? L"[RenameOK] " : L"[RenameNG] ") + W(NamePart(old)));
   return ok;
 }
@@ -167,23 +207,8 @@ bool CompressFile(JobHost& host, const std::wstring& source) { return CompressJo
 
 bool CompressFolder(JobHost& host, const std::wstring& source) { return CompressJob(host, source, true); }
 
-void DeleteSource(JobHost& host, const std::wstring& path) {
-  // The shell expands wildcards and would take a root or a parent reference
-  // for a whole tree: only a full path that ends in the item's own name goes on.
-  if (path.empty() || path.find_first_of(L"*?") != std::wstring::npos) return;
-  const auto realName = [](const std::u16string& name) { return name.find_first_not_of(u". ") != name.npos; };
-  // Both the name as given ("C:" alone means a current folder, "x\.." a parent)
-  // and the name after resolving must be the item's own.
-  const std::wstring full = FullPath(path);
-  if (full.empty() || !realName(NamePart(U16(path))) || !realName(NamePart(U16(full)))) return;
-  if (full.rfind(L"\\\\", 0) == 0 && std::count(full.begin(), full.end(), L'\\') < 4) return;  // \\server\share
-  if (GetFileAttributesW(full.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-
-  TStringList names{full};
-  if (host.Settings().GetDeleteMode() == DeleteMode::RecycleBin)
-    host.Shop().Delete(names);
-  else
-    host.Shop().DeleteNoUndo(names);
+std::wstring DeleteSource(JobHost& host, const std::wstring& path) {
+  return DeleteItem(path, host.Settings().GetDeleteMode(), host.Shop());
 }
 
 bool ArchiveInsideSource(const std::wstring& archive, const std::wstring& source) {

@@ -27,9 +27,10 @@ bool RenameArchive(JobHost& host, const std::wstring& path);
 bool CompressFile(JobHost& host, const std::wstring& source);
 bool CompressFolder(JobHost& host, const std::wstring& source);
 
-// Deletes path through host.Shop() as the settings' DeleteMode says, unless the
-// path is empty, a root, a wildcard, or names nothing that exists.
-void DeleteSource(JobHost& host, const std::wstring& path);
+// Deletes path as the settings' DeleteMode says (DeleteItem), unless the path
+// is empty, a root, a wildcard, or names nothing that exists. The reason the
+// item is still there, or empty when it went.
+std::wstring DeleteSource(JobHost& host, const std::wstring& path);
 
 // True when archive is source itself or lies inside it (source a folder):
 // deleting the source would then destroy the archive just made.

@@ -301,6 +301,11 @@ void Call::Update() {
   for (unsigned i = 0; i < censor.Pairs.Size(); ++i) {
     UString& prefix = censor.Pairs[i].Prefix;
     if (!NWindows::NFile::NName::IsAbsolutePath(prefix)) prefix.Insert(0, UString(base_.c_str()));
+    // Every item is then opened by its "\\?\" form, which names the file
+    // itself: through a plain path nul.txt reads as empty and aux.c waits on
+    // a device for good.
+    UString super;
+    if (NWindows::NFile::NName::GetSuperPath(us2fs(prefix), super, true) && !super.IsEmpty()) prefix = super;
   }
 
   struct TempGuard {

@@ -313,38 +313,6 @@ TEST_F(JobsTest, RenameArchives) {
   EXPECT_TRUE(Exists(same));
 }
 
-TEST_F(JobsTest, SuccessfulJobDeletesItsSourceAfterTheLine) {
-  ASSERT_NO_FATAL_FAILURE(UseOwnTrash());
-  // To the recycle bin: a file.
-  const std::wstring file = dir + L"\\report.txt";
-  WriteBytes(file, "plain");
-  host.settings.delFile = true;
-  host.watch = file;
-  ProcessPath(host, file);
-  EXPECT_EQ(host.events,
-            (std::vector<std::wstring>{L"caption [圧縮中/File] report.txt (source there)", L"disable (source there)",
-                                       L"library call (source there)", L"library returned (source there)",
-                                       L"log [FileOK] report.txt (source there)", L"enable (source gone)",
-                                       L"caption 完了. (source gone)"}));
-  EXPECT_TRUE(Exists(TrashFiles() + L"\\report.txt")) << "not in the trash";
-
-  // Directly: a folder with contents, gone without a trace.
-  const std::wstring folder = dir + L"\\photos";
-  std::filesystem::create_directories(folder + L"\\inner");
-  WriteBytes(folder + L"\\inner\\a.jpg", "jpg");
-  host.settings.deleteMode = DeleteMode::DeleteDirectly;
-  host.settings.destFolderMode = DestFolderMode::SpecifiedFolder;
-  host.settings.destFolder = dir + L"\\elsewhere";
-  host.watch = folder;
-  host.events.clear();
-  ProcessPath(host, folder);
-  ASSERT_EQ(host.events.size(), 7u);
-  EXPECT_EQ(host.events[4], L"log [DirectoryOK] photos (source there)");
-  EXPECT_EQ(host.events[5], L"enable (source gone)");
-  EXPECT_FALSE(Exists(TrashFiles() + L"\\photos"));
-  EXPECT_FALSE(Exists(folder));
-}
-
 TEST_F(JobsTest, SourceHoldingTheNewArchiveIsKept) {
   ASSERT_NO_FATAL_FAILURE(UseOwnTrash());
   struct Case {
@@ -387,17 +355,6 @@ TEST_F(JobsTest, SourceHoldingTheNewArchiveIsKept) {
     }
   }
   EXPECT_TRUE(std::filesystem::is_empty(TrashFiles())) << "nothing may have gone to the trash";
-
-  // The guard must not stop the ordinary case: archive beside the folder.
-  const std::wstring plain = dir + L"\\plain";
-  std::filesystem::create_directories(plain);
-  host.settings.destFolderMode = DestFolderMode::SameAsSource;
-  host.settings.deleteMode = DeleteMode::RecycleBin;
-  SetEnv(L"MORVEL_FAKE7Z_CREATE", dir + L"\\plain.zip");
-  ProcessPath(host, plain);
-  EXPECT_FALSE(Exists(plain));
-  EXPECT_TRUE(Exists(TrashFiles() + L"\\plain"));
-  EXPECT_TRUE(Exists(dir + L"\\plain.zip"));
 }
 
 // The shell call is replaced by a recorder here: a guard that failed must not

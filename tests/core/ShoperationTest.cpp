@@ -80,10 +80,10 @@ TEST_F(ShoperationTest, FileOperationStructures) {
   };
   const W null = L"(null)";
   const Case cases[] = {
-      {"Delete", [&] { return shop->Delete(two); }, FO_DELETE, Z(L"C:\\a\0C:\\b\0\0"), null, 0x0054},
+      {"Delete", [&] { return shop->Delete(two); }, FO_DELETE, Z(L"C:\\a\0C:\\b\0\0"), null, 0x4054},
       {"DeleteNoUndo", [&] { return shop->DeleteNoUndo(one); }, FO_DELETE, Z(L"C:\\a\0\0"), null, 0x0014},
       {"an empty entry ends the list", [&] { return shop->Delete(withGap); }, FO_DELETE, Z(L"C:\\a\0\0"), null,
-       0x0054},
+       0x4054},
       {"Move, several destinations", [&] { return shop->Move(dests, two); }, FO_MOVE, Z(L"C:\\a\0C:\\b\0\0"),
        Z(L"D:\\x\0D:\\y\0\0"), 0x0041},
       {"Move, one destination", [&] { return shop->Move(dest, two); }, FO_MOVE, Z(L"C:\\a\0C:\\b\0\0"),

@@ -103,6 +103,7 @@ class TestHost : public JobHost {
   const CompressionSettings& Settings() override { return settings; }
   bool Closing() const override { return closing; }
   int CallLibrary(const std::function<int()>& call) override;
+  void SourceKept(const std::wstring& name, const std::wstring& why) override { kept.push_back(name + L": " + why); }
 
   TestWindow window;
   TestForm form;
@@ -114,6 +115,7 @@ class TestHost : public JobHost {
   std::wstring watch;
   std::vector<std::wstring> log;
   std::vector<std::wstring> events;
+  std::vector<std::wstring> kept;  // "name: why", from SourceKept
 
  private:
   void Event(const std::wstring& what);

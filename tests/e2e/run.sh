@@ -63,7 +63,8 @@ PY
 # 3: a job that fails: its line, then the library's reason, and exit status 1.
 # A socket is an item Windows programs cannot read: the engine leaves it out and warns.
 mkdir -p "$d/links"; echo x >"$d/links/ok.txt"
-python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$d/links/unreadable-socket"
+# Bound by its name inside the folder: a socket's full path may hold only about 100 bytes.
+(cd "$d/links" && python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind("unreadable-socket")')
 code=0
 "$build/wine-run" "$build/headless/morvel-headless.exe" --timeout 120 "$(winpath "$work/app/Morvel.exe")" /n \
   "$(winpath "$d/links")" >"$work/log.txt" 2>/dev/null </dev/null || code=$?
