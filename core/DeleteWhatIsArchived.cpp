@@ -125,6 +125,12 @@ bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b) {
          CSTR_EQUAL;
 }
 
+// The upper-case form that CompareStringOrdinal's ignore-case compares.
+std::wstring Folded(std::wstring s) {
+  if (!s.empty()) CharUpperBuffW(s.data(), static_cast<DWORD>(s.size()));
+  return s;
+}
+
 std::optional<uint32_t> FileCrc(const std::wstring& path) {
   const auto file = Open(path, GENERIC_READ, FILE_SHARE_READ, FILE_FLAG_SEQUENTIAL_SCAN);
   if (!file) return std::nullopt;
@@ -284,21 +290,19 @@ DeleteWhatIsArchived::DeleteWhatIsArchived(const std::wstring& source, const std
     refusal_ = shownArchive + L" exists and its entries cannot be read";
     return;
   }
-  std::vector<const ZipEntry*> byName;
-  std::vector<std::wstring> names;
-  for (const ZipEntry& e : *entries) names.push_back(EntryText(e));
+  // Names as Windows compares them, so that a twin in another case meets its entry.
+  std::map<std::wstring, size_t> byName;
+  for (size_t k = 0; k < entries->size(); ++k) byName.emplace(Folded(EntryText((*entries)[k])), k);
   for (const Item& i : before_) {
     if (IsFolder(i) || IsLink(i)) continue;
-    const std::wstring wanted = EntryName(i);
-    for (size_t k = 0; k < names.size(); ++k) {
-      if (!SameNameIgnoringCase(names[k], wanted)) continue;
-      const ZipEntry& e = (*entries)[k];
-      const std::wstring path = i.relative.empty() ? root_ : root_ + L"\\" + i.relative;
-      const auto crc = e.size == i.size ? FileCrc(path) : std::nullopt;
-      if (!crc || *crc != e.crc) {
-        refusal_ = shownArchive + L" already holds " + names[k] + L" with other content";
-        return;
-      }
+    const auto found = byName.find(Folded(EntryName(i)));
+    if (found == byName.end()) continue;
+    const ZipEntry& e = (*entries)[found->second];
+    const std::wstring path = i.relative.empty() ? root_ : root_ + L"\\" + i.relative;
+    const auto crc = e.size == i.size ? FileCrc(path) : std::nullopt;
+    if (!crc || *crc != e.crc) {
+      refusal_ = shownArchive + L" already holds " + EntryText(e) + L" with other content";
+      return;
     }
   }
 }
