@@ -225,7 +225,7 @@ int WINAPI SevenZip(HWND owner, LPCSTR command, LPSTR output, DWORD size) {
     Deliver(o.text, output, size);
     // The user knows why a cancelled job failed.
     if (o.code != SEVENZIP32_OK && o.code != SEVENZIP32_CANCELLED)
-      ReportFailure(owner, o.archive.empty() ? L"7-ZIP32.DLL" : o.archive, Summary(o.code),
+      ReportFailure(o.archive.empty() ? L"7-ZIP32.DLL" : o.archive, Summary(o.code),
                     o.said.empty() ? o.text : o.said);
     return o.code;
   } catch (const std::bad_alloc&) {

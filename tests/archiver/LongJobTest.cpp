@@ -339,6 +339,63 @@ TEST_F(LongJobTest, TheReasonsWindowNamesTheArchiveAndTheUnreadableItem) {
   EXPECT_EQ(FindWindowW(kReasonsClass, nullptr), nullptr) << "閉じる did not close it";
 }
 
+// Thread A's failed call made the reasons window; A then waits for its turn
+// while thread B is in a call that fails. A answers no messages while it
+// waits, so B's report must not wait for A: both calls end.
+TEST_F(LongJobTest, AFailureNeverWaitsForAThreadThatWaitsForItsTurn) {
+  const std::wstring folder = g_root + L"\\two threads\\";
+  MakeDir(folder);
+  MakeFile(folder + L"held.txt");
+  Locked held(folder + L"held.txt");
+  ASSERT_NE(held.h, INVALID_HANDLE_VALUE);
+  const std::wstring first = Out(L"thread a.zip"), second = Out(L"thread a again.zip"), other = Out(L"thread b.zip");
+  const std::wstring big = BigTree();
+
+  Call a1, a2, b;
+  std::atomic<bool> aFailed{false}, bInCall{false}, aDone{false}, bDone{false};
+  std::thread a([&] {
+    a1 = SevenZipCall("a -tzip " + Q(first) + " " + Q(folder) + " \"held.txt\"");
+    aFailed = true;
+    for (const ULONGLONG end = GetTickCount64() + 120000; !bInCall && GetTickCount64() < end;) Sleep(5);
+    a2 = SevenZipCall("a -tzip " + Q(second) + " " + Q(Data()) + " \"report.txt\"");
+    aDone = true;
+  });
+  std::thread t;
+  bool sawProgress = false;
+  for (const ULONGLONG end = GetTickCount64() + 120000; !aFailed && GetTickCount64() < end;) Sleep(5);
+  if (aFailed) {
+    t = std::thread([&] {
+      b = SevenZipCall("a -tzip -mx=7 -mmt1 " + Q(other) + " " + Q(big) + " \"part1.txt\" " + Q(folder + L"held.txt"));
+      bDone = true;
+    });
+    // B holds the call lock once its progress window shows.
+    for (const ULONGLONG end = GetTickCount64() + 120000; !sawProgress && !bDone && GetTickCount64() < end; Sleep(5))
+      sawProgress = FindWindowW(kProgressClass, nullptr) != nullptr;
+  }
+  bInCall = true;
+  bool ended = false;
+  for (const ULONGLONG end = GetTickCount64() + 60000; !ended && GetTickCount64() < end; Sleep(20))
+    ended = aDone && (bDone || !t.joinable());
+  if (!ended) {
+    // The calls stay blocked and hold the library: no later test could run.
+    ADD_FAILURE() << "the two threads' calls never ended: a failure report waited for a thread that waited for "
+                     "its turn";
+    std::fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 1);
+  }
+  a.join();
+  if (t.joinable()) t.join();
+  ASSERT_TRUE(sawProgress) << "thread B's call was never seen under way";
+  EXPECT_EQ(a1.code, SEVENZIP32_ENGINE_WARNING) << a1.output;
+  EXPECT_EQ(a2.code, SEVENZIP32_OK) << a2.output;
+  EXPECT_EQ(b.code, SEVENZIP32_ENGINE_WARNING) << b.output;
+  ExpectZip(other, {"part1.txt"});
+  // Both failures are in the one window, which outlives thread A.
+  const std::wstring text = ReasonsText();
+  EXPECT_NE(text.find(first), std::wstring::npos) << U8(text);
+  EXPECT_NE(text.find(other), std::wstring::npos) << U8(text);
+}
+
 // A window procedure of the caller's that calls the library again while a
 // call is under way (a message sent to it runs inside the call's message
 // handling): refused at once, not waited for, which would never end.
