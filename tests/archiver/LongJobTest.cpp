@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "ArchiverTestSupport.h"
@@ -304,32 +305,61 @@ TEST_F(LongJobTest, TheCallersWindowsPaintButItsCommandsWaitForTheEnd) {
   }
 }
 
-TEST_F(LongJobTest, TheReasonsWindowNamesTheArchiveAndTheUnreadableItem) {
-  const std::wstring folder = g_root + L"\\unreadable\\";
-  MakeDir(folder);
-  MakeFile(folder + L"ok.txt");
-  MakeFile(folder + L"held open.txt");
-  Locked held(folder + L"held open.txt");
-  ASSERT_NE(held.h, INVALID_HANDLE_VALUE);
-  const std::wstring archive = Out(L"links.zip");
-  Call c = SevenZipCall("a -tzip -r " + Q(archive) + " " + Q(folder) + " *");
-  EXPECT_EQ(c.code, SEVENZIP32_ENGINE_WARNING) << c.output;
-  const std::wstring text = ReasonsText();
-  EXPECT_NE(text.find(archive), std::wstring::npos) << U8(text);
-  EXPECT_NE(text.find(L"held open.txt"), std::wstring::npos) << U8(text);
-  EXPECT_NE(text.find(L"警告"), std::wstring::npos) << U8(text);
-  // A second failure joins the first in the same window.
-  Call again = SevenZipCall("a -tzip -r " + Q(Out(L"links2.zip")) + " " + Q(folder) + " *");
-  EXPECT_EQ(again.code, SEVENZIP32_ENGINE_WARNING) << again.output;
-  const std::wstring both = ReasonsText();
-  EXPECT_NE(both.find(archive), std::wstring::npos);
-  EXPECT_NE(both.find(Out(L"links2.zip")), std::wstring::npos) << U8(both);
+TEST_F(LongJobTest, TheReasonsWindowNamesTheArchiveAndTheItemThatFailed) {
+  // What a folder can hold that the engine cannot read: a file another
+  // program holds open without sharing, and a FIFO made on the Linux side.
+  // With one thread the engine reads one file at a time and the item is
+  // known exactly; with more, zip reads several at once.
+  struct Case {
+    const wchar_t* folder;
+    const wchar_t* item;
+    const char* switches;
+    int code;
+    bool exact;  // no other item is named
+  } cases[] = {{L"held", L"held open.txt", "", SEVENZIP32_ENGINE_WARNING, true},
+               {L"fifo", L"a pipe", "", SEVENZIP32_ENGINE_FAILED, false},
+               {L"fifo one thread", L"a pipe", "-mmt1 ", SEVENZIP32_ENGINE_FAILED, true}};
+  std::vector<std::wstring> archives;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(U8(k.item));
+    const std::wstring folder = g_root + L"\\unreadable " + k.folder + L"\\";
+    MakeDir(folder);
+    MakeFile(folder + L"ok.txt");
+    std::optional<Locked> held;
+    if (k.code == SEVENZIP32_ENGINE_WARNING) {
+      MakeFile(folder + k.item);
+      held.emplace(folder + k.item);
+      ASSERT_NE(held->h, INVALID_HANDLE_VALUE);
+    } else {
+      ShellResult made = Shell("mkfifo " + Quote(UnixPath(folder) + "/" + U8(k.item)));
+      ASSERT_EQ(made.code, 0) << made.output;
+    }
+    const std::wstring archive = Out(std::wstring(L"unreadable ") + k.folder + L".zip");
+    archives.push_back(archive);
+    Call c = SevenZipCall(std::string("a -tzip -r ") + k.switches + Q(archive) + " " + Q(folder) + " *");
+    EXPECT_EQ(c.code, k.code) << c.output;
+    // The output buffer and the window both name the item.
+    EXPECT_NE(c.output.find(U8(k.item)), std::string::npos) << c.output;
+    if (k.exact) {
+      EXPECT_EQ(c.output.find("ok.txt"), std::string::npos) << c.output;
+    }
+    const std::wstring text = ReasonsText();
+    EXPECT_NE(text.find(archive), std::wstring::npos) << U8(text);
+    EXPECT_NE(text.find(k.item), std::wstring::npos) << U8(text);
+    if (k.code == SEVENZIP32_ENGINE_WARNING) {
+      EXPECT_NE(text.find(L"警告"), std::wstring::npos) << U8(text);
+      ExpectZip(archive, {"ok.txt"});
+    } else {
+      EXPECT_FALSE(Exists(archive)) << "a failed call wrote its archive";
+    }
+  }
+  // Every failure joins the first in the same window.
+  const std::wstring all = ReasonsText();
+  for (const std::wstring& archive : archives) EXPECT_NE(all.find(archive), std::wstring::npos) << U8(all);
   HWND w = FindWindowW(kReasonsClass, nullptr);
   int windows = 0;
   for (HWND h = nullptr; (h = FindWindowExW(nullptr, h, kReasonsClass, nullptr)) != nullptr;) ++windows;
   EXPECT_EQ(windows, 1);
-  // The output buffer still has the engine's own words.
-  EXPECT_NE(c.output.find("held open.txt"), std::string::npos) << c.output;
 
   // Pictures for a person to look at, when asked for.
   if (const char* dir = std::getenv("MORVEL_SHOT_DIR")) {
