@@ -1,7 +1,6 @@
 #include "CallMonitor.h"
 
 #include "ProgressWindow.h"
-#include "ReasonWindow.h"
 
 namespace archiver {
 
@@ -32,7 +31,6 @@ std::wstring Slashes(std::wstring s) {
 
 void PumpDuringCall(HWND own) {
   if (own) DispatchFor(own);
-  if (HWND reasons = ReasonWindowHandle()) DispatchFor(reasons);
   MSG m;
   for (int i = 0; i < kMaxPaintsPerPump && PeekMessageW(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
     DispatchMessageW(&m);

@@ -61,10 +61,11 @@ struct Outcome {
   int code = SEVENZIP32_OK;
   std::string text;      // UTF-8: the engine's words, then the library's line
   std::string said;      // UTF-8: the engine's words alone
+  std::string why;       // UTF-8: the library's line on what went wrong
   std::wstring archive;  // full path, once known
 };
 
-Outcome Fail(int code, const std::string& why) { return {code, "7-ZIP32.DLL: " + why + "\n", {}, {}}; }
+Outcome Fail(int code, const std::string& why) { return {code, "7-ZIP32.DLL: " + why + "\n", {}, why + "\n", {}}; }
 
 int CodeOf(EngineOutcome::Kind kind) {
   using K = EngineOutcome::Kind;
@@ -173,9 +174,10 @@ Outcome Run(HWND owner, const char* command) {
   o.code = CodeOf(r.kind);
   o.archive = r.archive.empty() ? archive : r.archive;
   o.said = U8(r.said);
+  o.why = U8(r.why) + "\n";
   o.text = o.said + U8(r.listing);
   // The console's closing words, or the library's line on what went wrong.
-  o.text += o.code == SEVENZIP32_OK ? std::string("Everything is Ok\n") : "7-ZIP32.DLL: " + U8(r.why) + "\n";
+  o.text += o.code == SEVENZIP32_OK ? std::string("Everything is Ok\n") : "7-ZIP32.DLL: " + o.why;
   return o;
 }
 
@@ -225,8 +227,7 @@ int WINAPI SevenZip(HWND owner, LPCSTR command, LPSTR output, DWORD size) {
     Deliver(o.text, output, size);
     // The user knows why a cancelled job failed.
     if (o.code != SEVENZIP32_OK && o.code != SEVENZIP32_CANCELLED)
-      ReportFailure(owner, o.archive.empty() ? L"7-ZIP32.DLL" : o.archive, Summary(o.code),
-                    o.said.empty() ? o.text : o.said);
+      ReportFailure(o.archive.empty() ? L"7-ZIP32.DLL" : o.archive, Summary(o.code), o.said + "7-ZIP32.DLL: " + o.why);
     return o.code;
   } catch (const std::bad_alloc&) {
     if (output && size > 0) output[0] = '\0';

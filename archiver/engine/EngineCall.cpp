@@ -1,5 +1,7 @@
 #include "EngineCall.h"
 
+#include <algorithm>
+#include <cwchar>
 #include <new>
 
 #include "7zip/UI/Common/ArchiveCommandLine.h"
@@ -118,6 +120,26 @@ void DamageIfAsked(const std::wstring& path) {
   DWORD wrote = 0;
   WriteFile(h, junk.data(), static_cast<DWORD>(junk.size()), &wrote, nullptr);
   CloseHandle(h);
+}
+
+// How many files the engine may read at once in an update: zip compresses
+// with a thread per file (-mmt, by default one per processor); the other
+// formats read one file after another.
+size_t ReadersAtOnce(const CUpdateOptions& uo, const CCodecs& codecs) {
+  const int format = uo.MethodMode.Type.FormatIndex;
+  if (format < 0 || !codecs.Formats[static_cast<unsigned>(format)].Name.IsEqualTo_Ascii_NoCase("zip")) return 1;
+  SYSTEM_INFO si{};
+  GetSystemInfo(&si);
+  size_t threads = si.dwNumberOfProcessors ? si.dwNumberOfProcessors : 1;
+  for (unsigned i = 0; i < uo.MethodMode.Properties.Size(); ++i) {
+    const CProperty& p = uo.MethodMode.Properties[i];
+    if (!p.Name.IsPrefixedBy_Ascii_NoCase("mt")) continue;
+    UString v = p.Name.Ptr(2);
+    if (v.IsEmpty()) v = p.Value;
+    if (v.IsEqualTo_Ascii_NoCase("off")) threads = 1;
+    else if (!v.IsEmpty() && v[0] >= L'0' && v[0] <= L'9') threads = static_cast<size_t>(std::max(1L, wcstol(v.Ptr(), nullptr, 10)));
+  }
+  return threads;
 }
 
 class Call {
@@ -326,6 +348,16 @@ void Call::Update() {
       std::wstring why = W(UString(error.Message.Ptr()));
       for (unsigned i = 0; i < error.FileNames.Size(); ++i) why += L" : " + std::wstring(error.FileNames[i].Ptr());
       if (error.SystemError != 0) why += (why.empty() ? L"" : L" : ") + SystemText(error.SystemError);
+      // A stream's own failure comes back bare: name what the engine was reading.
+      if (error.FileNames.IsEmpty() && tally_.errors == 0 && hr != S_OK && hr != S_FALSE && hr != E_ABORT &&
+          hr != kNoPassword && hr != E_OUTOFMEMORY) {
+        const std::vector<std::wstring> reading = ui.Taken(ReadersAtOnce(uo, *codecs));
+        if (!reading.empty()) {
+          if (why.empty()) why = SystemText(static_cast<DWORD>(hr));
+          why += reading.size() == 1 ? L" : " : L" : one of ";
+          for (size_t i = 0; i < reading.size(); ++i) why += (i ? L" | " : L"") + reading[i];
+        }
+      }
       Check(hr == S_OK ? E_FAIL : hr, Kind::Failed, why.empty() ? std::wstring() : why);
     }
     if (tally_.errors > 0) throw Fault{Kind::Failed, L"the engine reported errors"};

@@ -76,6 +76,9 @@ UString ExtractResultText(Int32 opRes, Int32 encrypted) {
 
 // ---- UpdateUi ----
 
+// More than any engine reads at once.
+constexpr size_t kKeptTaken = 256;
+
 void UpdateUi::Problem(const char* kind, const FString& path, DWORD systemError) {
   state_.Say(UString(kind).Ptr() + W(NWindows::NError::MyFormatMessage(systemError)) + L" : " + W(path));
 }
@@ -119,9 +122,21 @@ HRESULT UpdateUi::SetCompleted(const UInt64* done) {
 HRESULT UpdateUi::SetRatioInfo(const UInt64*, const UInt64*) { return Break(); }
 HRESULT UpdateUi::CheckBreak() { return Break(); }
 HRESULT UpdateUi::SetNumItems(const CArcToDoStat&) { return Break(); }
-HRESULT UpdateUi::GetStream(const wchar_t* name, bool, bool, UInt32) {
-  if (name) state_.SetItem(name);
+HRESULT UpdateUi::GetStream(const wchar_t* name, bool isDir, bool isAnti, UInt32) {
+  if (name) {
+    state_.SetItem(name);
+    if (!isDir && !isAnti) {
+      std::lock_guard<std::mutex> hold(takenLock_);
+      taken_.emplace_back(name);
+      if (taken_.size() > kKeptTaken) taken_.pop_front();
+    }
+  }
   return Break();
+}
+std::vector<std::wstring> UpdateUi::Taken(size_t count) const {
+  std::lock_guard<std::mutex> hold(takenLock_);
+  const size_t n = count < taken_.size() ? count : taken_.size();
+  return std::vector<std::wstring>(taken_.end() - static_cast<std::ptrdiff_t>(n), taken_.end());
 }
 // A file that cannot be opened is skipped (S_FALSE) with a warning, as the console does.
 HRESULT UpdateUi::OpenFileError(const FString& path, DWORD systemError) {
@@ -232,7 +247,9 @@ HRESULT ExtractUi::ThereAreNoFiles() { return S_OK; }
 // Extract hands back what this returns: a cancel must stay a cancel.
 HRESULT ExtractUi::ExtractResult(HRESULT result) {
   if (result == S_OK || result == E_ABORT || result == kNoPassword || result == kWouldOverwrite) return result;
-  state_.Say(L"ERROR: " + W(NWindows::NError::MyFormatMessage(result)));
+  // Items are extracted one at a time: the one at hand is the one that failed.
+  state_.Say(L"ERROR: " + W(NWindows::NError::MyFormatMessage(result)) +
+             (current_.IsEmpty() ? std::wstring() : L" : " + W(current_)));
   ++tally_.errors;
   return result;
 }

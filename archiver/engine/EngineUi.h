@@ -8,6 +8,11 @@
 #include "7zip/UI/Common/Extract.h"
 #include "7zip/UI/Common/Update.h"
 
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "CallState.h"
 
 namespace archiver {
@@ -38,6 +43,11 @@ class UpdateUi final : public IOpenCallbackUI, public IUpdateCallbackUI2 {
   Z7_IFACE_IMP(IDirItemsCallback)
   Z7_IFACE_IMP(IUpdateCallbackUI2)
 
+  // The last files the engine took up for reading, oldest first, at most
+  // count: a failure of a stream itself (a seek on a pipe) reaches the
+  // engine's caller without a name.
+  std::vector<std::wstring> Taken(size_t count) const;
+
  private:
   HRESULT Break() const { return state_.Cancelled() ? E_ABORT : S_OK; }
   void Problem(const char* kind, const FString& path, DWORD systemError);
@@ -45,6 +55,8 @@ class UpdateUi final : public IOpenCallbackUI, public IUpdateCallbackUI2 {
   CallState& state_;
   Password password_;
   Tally& tally_;
+  mutable std::mutex takenLock_;
+  std::deque<std::wstring> taken_;
 };
 
 // Testing or extracting one archive.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "ArchiverTestSupport.h"
@@ -304,32 +305,61 @@ TEST_F(LongJobTest, TheCallersWindowsPaintButItsCommandsWaitForTheEnd) {
   }
 }
 
-TEST_F(LongJobTest, TheReasonsWindowNamesTheArchiveAndTheUnreadableItem) {
-  const std::wstring folder = g_root + L"\\unreadable\\";
-  MakeDir(folder);
-  MakeFile(folder + L"ok.txt");
-  MakeFile(folder + L"held open.txt");
-  Locked held(folder + L"held open.txt");
-  ASSERT_NE(held.h, INVALID_HANDLE_VALUE);
-  const std::wstring archive = Out(L"links.zip");
-  Call c = SevenZipCall("a -tzip -r " + Q(archive) + " " + Q(folder) + " *");
-  EXPECT_EQ(c.code, SEVENZIP32_ENGINE_WARNING) << c.output;
-  const std::wstring text = ReasonsText();
-  EXPECT_NE(text.find(archive), std::wstring::npos) << U8(text);
-  EXPECT_NE(text.find(L"held open.txt"), std::wstring::npos) << U8(text);
-  EXPECT_NE(text.find(L"警告"), std::wstring::npos) << U8(text);
-  // A second failure joins the first in the same window.
-  Call again = SevenZipCall("a -tzip -r " + Q(Out(L"links2.zip")) + " " + Q(folder) + " *");
-  EXPECT_EQ(again.code, SEVENZIP32_ENGINE_WARNING) << again.output;
-  const std::wstring both = ReasonsText();
-  EXPECT_NE(both.find(archive), std::wstring::npos);
-  EXPECT_NE(both.find(Out(L"links2.zip")), std::wstring::npos) << U8(both);
+TEST_F(LongJobTest, TheReasonsWindowNamesTheArchiveAndTheItemThatFailed) {
+  // What a folder can hold that the engine cannot read: a file another
+  // program holds open without sharing, and a FIFO made on the Linux side.
+  // With one thread the engine reads one file at a time and the item is
+  // known exactly; with more, zip reads several at once.
+  struct Case {
+    const wchar_t* folder;
+    const wchar_t* item;
+    const char* switches;
+    int code;
+    bool exact;  // no other item is named
+  } cases[] = {{L"held", L"held open.txt", "", SEVENZIP32_ENGINE_WARNING, true},
+               {L"fifo", L"a pipe", "", SEVENZIP32_ENGINE_FAILED, false},
+               {L"fifo one thread", L"a pipe", "-mmt1 ", SEVENZIP32_ENGINE_FAILED, true}};
+  std::vector<std::wstring> archives;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(U8(k.item));
+    const std::wstring folder = g_root + L"\\unreadable " + k.folder + L"\\";
+    MakeDir(folder);
+    MakeFile(folder + L"ok.txt");
+    std::optional<Locked> held;
+    if (k.code == SEVENZIP32_ENGINE_WARNING) {
+      MakeFile(folder + k.item);
+      held.emplace(folder + k.item);
+      ASSERT_NE(held->h, INVALID_HANDLE_VALUE);
+    } else {
+      ShellResult made = Shell("mkfifo " + Quote(UnixPath(folder) + "/" + U8(k.item)));
+      ASSERT_EQ(made.code, 0) << made.output;
+    }
+    const std::wstring archive = Out(std::wstring(L"unreadable ") + k.folder + L".zip");
+    archives.push_back(archive);
+    Call c = SevenZipCall(std::string("a -tzip -r ") + k.switches + Q(archive) + " " + Q(folder) + " *");
+    EXPECT_EQ(c.code, k.code) << c.output;
+    // The output buffer and the window both name the item.
+    EXPECT_NE(c.output.find(U8(k.item)), std::string::npos) << c.output;
+    if (k.exact) {
+      EXPECT_EQ(c.output.find("ok.txt"), std::string::npos) << c.output;
+    }
+    const std::wstring text = ReasonsText();
+    EXPECT_NE(text.find(archive), std::wstring::npos) << U8(text);
+    EXPECT_NE(text.find(k.item), std::wstring::npos) << U8(text);
+    if (k.code == SEVENZIP32_ENGINE_WARNING) {
+      EXPECT_NE(text.find(L"警告"), std::wstring::npos) << U8(text);
+      ExpectZip(archive, {"ok.txt"});
+    } else {
+      EXPECT_FALSE(Exists(archive)) << "a failed call wrote its archive";
+    }
+  }
+  // Every failure joins the first in the same window.
+  const std::wstring all = ReasonsText();
+  for (const std::wstring& archive : archives) EXPECT_NE(all.find(archive), std::wstring::npos) << U8(all);
   HWND w = FindWindowW(kReasonsClass, nullptr);
   int windows = 0;
   for (HWND h = nullptr; (h = FindWindowExW(nullptr, h, kReasonsClass, nullptr)) != nullptr;) ++windows;
   EXPECT_EQ(windows, 1);
-  // The output buffer still has the engine's own words.
-  EXPECT_NE(c.output.find("held open.txt"), std::string::npos) << c.output;
 
   // Pictures for a person to look at, when asked for.
   if (const char* dir = std::getenv("MORVEL_SHOT_DIR")) {
@@ -337,6 +367,63 @@ TEST_F(LongJobTest, TheReasonsWindowNamesTheArchiveAndTheUnreadableItem) {
   }
   SendMessageW(GetDlgItem(w, IDCANCEL), BM_CLICK, 0, 0);
   EXPECT_EQ(FindWindowW(kReasonsClass, nullptr), nullptr) << "閉じる did not close it";
+}
+
+// Thread A's failed call made the reasons window; A then waits for its turn
+// while thread B is in a call that fails. A answers no messages while it
+// waits, so B's report must not wait for A: both calls end.
+TEST_F(LongJobTest, AFailureNeverWaitsForAThreadThatWaitsForItsTurn) {
+  const std::wstring folder = g_root + L"\\two threads\\";
+  MakeDir(folder);
+  MakeFile(folder + L"held.txt");
+  Locked held(folder + L"held.txt");
+  ASSERT_NE(held.h, INVALID_HANDLE_VALUE);
+  const std::wstring first = Out(L"thread a.zip"), second = Out(L"thread a again.zip"), other = Out(L"thread b.zip");
+  const std::wstring big = BigTree();
+
+  Call a1, a2, b;
+  std::atomic<bool> aFailed{false}, bInCall{false}, aDone{false}, bDone{false};
+  std::thread a([&] {
+    a1 = SevenZipCall("a -tzip " + Q(first) + " " + Q(folder) + " \"held.txt\"");
+    aFailed = true;
+    for (const ULONGLONG end = GetTickCount64() + 120000; !bInCall && GetTickCount64() < end;) Sleep(5);
+    a2 = SevenZipCall("a -tzip " + Q(second) + " " + Q(Data()) + " \"report.txt\"");
+    aDone = true;
+  });
+  std::thread t;
+  bool sawProgress = false;
+  for (const ULONGLONG end = GetTickCount64() + 120000; !aFailed && GetTickCount64() < end;) Sleep(5);
+  if (aFailed) {
+    t = std::thread([&] {
+      b = SevenZipCall("a -tzip -mx=7 -mmt1 " + Q(other) + " " + Q(big) + " \"part1.txt\" " + Q(folder + L"held.txt"));
+      bDone = true;
+    });
+    // B holds the call lock once its progress window shows.
+    for (const ULONGLONG end = GetTickCount64() + 120000; !sawProgress && !bDone && GetTickCount64() < end; Sleep(5))
+      sawProgress = FindWindowW(kProgressClass, nullptr) != nullptr;
+  }
+  bInCall = true;
+  bool ended = false;
+  for (const ULONGLONG end = GetTickCount64() + 60000; !ended && GetTickCount64() < end; Sleep(20))
+    ended = aDone && (bDone || !t.joinable());
+  if (!ended) {
+    // The calls stay blocked and hold the library: no later test could run.
+    ADD_FAILURE() << "the two threads' calls never ended: a failure report waited for a thread that waited for "
+                     "its turn";
+    std::fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 1);
+  }
+  a.join();
+  if (t.joinable()) t.join();
+  ASSERT_TRUE(sawProgress) << "thread B's call was never seen under way";
+  EXPECT_EQ(a1.code, SEVENZIP32_ENGINE_WARNING) << a1.output;
+  EXPECT_EQ(a2.code, SEVENZIP32_OK) << a2.output;
+  EXPECT_EQ(b.code, SEVENZIP32_ENGINE_WARNING) << b.output;
+  ExpectZip(other, {"part1.txt"});
+  // Both failures are in the one window, which outlives thread A.
+  const std::wstring text = ReasonsText();
+  EXPECT_NE(text.find(first), std::wstring::npos) << U8(text);
+  EXPECT_NE(text.find(other), std::wstring::npos) << U8(text);
 }
 
 // A window procedure of the caller's that calls the library again while a
