@@ -225,7 +225,21 @@ TEST_F(DeletionTest, SourceChangedWhilePackedStays) {
   const Case cases[] = {
       {"a file added", [](const std::wstring& f) { WriteBytes(f + L"\\late.txt", "late"); }},
       {"a file appended to",
-       [](const std::wstring& f) { std::ofstream(std::filesystem::path(f + L"\\small.txt"), std::ios::app) << "+"; }},
+       [](const std::wstring& f) {
+         // The engine may hold the file for a moment without sharing it for writing.
+         for (int tries = 0; tries < 5000; ++tries) {
+           const HANDLE h = CreateFileW((f + L"\\small.txt").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+           if (h == INVALID_HANDLE_VALUE) {
+             Sleep(1);
+             continue;
+           }
+           DWORD wrote = 0;
+           WriteFile(h, "+", 1, &wrote, nullptr);
+           CloseHandle(h);
+           if (wrote == 1) return;
+         }
+       }},
   };
   std::mt19937 random(7);
   std::string noise(6 << 20, '\0');
@@ -248,8 +262,9 @@ TEST_F(DeletionTest, SourceChangedWhilePackedStays) {
           while (!Exists(dir + L"\\big.zip.7z32tmp") && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
           if (!Exists(dir + L"\\big.zip.7z32tmp")) return;
+          const std::string small = Read(folder + L"\\small.txt");
           c.change(folder);
-          changed = true;
+          changed = Exists(folder + L"\\late.txt") || Read(folder + L"\\small.txt") != small;
         });
       if (what == L"library returned") changer.join();
     };

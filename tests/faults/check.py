@@ -4,6 +4,10 @@
   check.py setup ROUND SEED MODE   sources, settings file and manifest of one round
   check.py check ROUND             nothing lost: prints a summary and the problems, exit 1 when there are any
   check.py plant ROUND             plants a loss into a copy of the round and proves check sees it
+  check.py grow ROUND              puts 4 MB more into photos, so that its job lasts a while
+  check.py change ROUND PID        waits while process PID runs until photos's archive is being
+                                   written, then changes the folder: a file appended to, one added;
+                                   the manifest then expects them as they are now
 
 A source file is safe when it is on disk unchanged, or inside a sound archive outside
 it (tested with 7zz, read with zipfile), or, in recycle-bin mode, in the trash with its
@@ -190,6 +194,52 @@ def plant(round_dir):
     return 0
 
 
+def photos_of(round_dir):
+    with open(os.path.join(round_dir, "manifest.json")) as f:
+        manifest = json.load(f)
+    return manifest, next(s for s in manifest["sources"] if s["name"] == "photos")
+
+
+def grow(round_dir):
+    manifest, photos = photos_of(round_dir)
+    body = b"x" + random.Random(len(round_dir)).randbytes(4 << 20)
+    with open(os.path.join(round_dir, "data", "photos", "big.bin"), "wb") as f:
+        f.write(body)
+    photos["files"]["big.bin"] = digest(body)
+    with open(os.path.join(round_dir, "manifest.json"), "w") as f:
+        json.dump(manifest, f, ensure_ascii=False)
+    return 0
+
+
+def change(round_dir, pid):
+    import time
+    folder = os.path.join(round_dir, "data", "photos")
+    writing = os.path.join(round_dir, "data", "photos.zip.7z32tmp")
+    deadline = time.monotonic() + 20
+    while not os.path.exists(writing):
+        try:
+            os.kill(pid, 0)
+        except OSError:
+            return 1
+        if time.monotonic() > deadline:
+            return 1
+        time.sleep(0.0005)
+    if not os.path.isdir(folder):
+        return 1
+    manifest, photos = photos_of(round_dir)
+    with open(os.path.join(folder, "a.jpg"), "ab") as f:
+        f.write(b"appended while packed")
+    with open(os.path.join(folder, "a.jpg"), "rb") as f:
+        photos["files"]["a.jpg"] = digest(f.read())
+    late = b"written while packed"
+    with open(os.path.join(folder, "late.txt"), "wb") as f:
+        f.write(late)
+    photos["files"]["late.txt"] = digest(late)
+    with open(os.path.join(round_dir, "manifest.json"), "w") as f:
+        json.dump(manifest, f, ensure_ascii=False)
+    return 0
+
+
 def main():
     command = sys.argv[1]
     if command == "setup":
@@ -203,6 +253,10 @@ def main():
         return 1 if problems else 0
     if command == "plant":
         return plant(sys.argv[2])
+    if command == "change":
+        return change(sys.argv[2], int(sys.argv[3]))
+    if command == "grow":
+        return grow(sys.argv[2])
     return 2
 
 
