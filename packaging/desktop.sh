@@ -5,6 +5,8 @@
 
 label_en="Compress with Morvel"
 label_ja="Morvel で圧縮"
+# The line that tells Morvel's Nautilus script from a person's own.
+nautilus_marker="# Morvel: makes a ZIP archive of each selected file and folder (a Nautilus script)."
 # Thunar keeps every custom action of a user in one file; ours is found by this id.
 thunar_id=morvel-compress
 
@@ -17,6 +19,7 @@ desktop_exec_quote() {
   printf '"%s"' "$p"
 }
 
+keyfile_text() { printf '%s' "${1//\\/\\\\}"; }  # a key file's string value: \ doubled
 xml_text() { local t=${1//&/&amp;}; t=${t//</&lt;}; printf '%s' "${t//>/&gt;}"; }
 shell_word() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
 
@@ -56,7 +59,8 @@ Exec=$(desktop_exec_quote "$1") /n %F
 ENTRY
 }
 
-# Nemo: an action on a selection of any files and folders; each path is quoted.
+# Nemo: an action on a selection of any files and folders. Nemo puts each path
+# in double quotes and reads the command as a shell would.
 write_nemo_action() {  # launcher, file
   cat >"$2" <<ENTRY
 [Nemo Action]
@@ -64,7 +68,7 @@ Name=$label_en
 Name[ja]=$label_ja
 Comment=Makes a ZIP archive of each selected file and folder
 Comment[ja]=選んだファイルとフォルダをそれぞれ ZIP 書庫にします
-Exec=$(desktop_exec_quote "$1") /n %F
+Exec=$(keyfile_text "$(shell_word "$1")") /n %F
 Icon-Name=morvel
 Selection=notnone
 Extensions=any;
@@ -77,7 +81,7 @@ ENTRY
 write_nautilus_script() {  # launcher, file
   cat >"$2" <<SCRIPT
 #!/bin/sh
-# Morvel: makes a ZIP archive of each selected file and folder (a Nautilus script).
+$nautilus_marker
 IFS='
 '
 set -f
@@ -87,6 +91,7 @@ SCRIPT
   chmod 755 "$2"
 }
 # The script's name is its label in the menu, in the person's language.
+ours_nautilus_script() { grep -qxF "$nautilus_marker" "$1" 2>/dev/null; }
 nautilus_label() { case ${LC_ALL:-${LC_MESSAGES:-${LANG:-}}} in ja*) echo "$label_ja" ;; *) echo "$label_en" ;; esac; }
 
 # Thunar: one <action> of the custom actions file, in the layout Thunar writes
