@@ -20,7 +20,7 @@ desktop_exec_quote() {
 }
 
 keyfile_text() { printf '%s' "${1//\\/\\\\}"; }  # a key file's string value: \ doubled
-xml_text() { local t=${1//&/&amp;}; t=${t//</&lt;}; printf '%s' "${t//>/&gt;}"; }
+xml_text() { local t=${1//'&'/'&amp;'}; t=${t//'<'/'&lt;'}; printf '%s' "${t//'>'/'&gt;'}"; }
 shell_word() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
 
 # The program's own entry. It takes dropped and opened files, but names no
@@ -34,6 +34,8 @@ GenericName=ZIP archiver
 GenericName[ja]=ZIP 圧縮ツール
 Comment=Turns files and folders into ZIP archives
 Comment[ja]=ファイルやフォルダを ZIP 書庫にします
+Keywords=zip;archive;compress;
+Keywords[ja]=zip;圧縮;書庫;
 Exec=$(desktop_exec_quote "$1") %F
 Icon=morvel
 Terminal=false
