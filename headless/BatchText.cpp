@@ -74,6 +74,55 @@ std::optional<std::u16string> MorvelCommandLine(std::u16string_view program, con
   return line;
 }
 
+std::u16string Escaped(std::u16string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    const bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
+    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      out += c;
+      out += text[++i];
+      continue;
+    }
+    if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F) && !high && !low) {
+      out += c;
+      continue;
+    }
+    const char* named = nullptr;
+    switch (c) {
+      case 0x07: named = "\\a"; break;
+      case 0x08: named = "\\b"; break;
+      case 0x09: named = "\\t"; break;
+      case 0x0A: named = "\\n"; break;
+      case 0x0B: named = "\\v"; break;
+      case 0x0C: named = "\\f"; break;
+      case 0x0D: named = "\\r"; break;
+      case 0x1B: named = "\\e"; break;
+    }
+    if (named) {
+      out.append(named, named + 2);
+    } else if (c < 0x80) {
+      out += u"\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += u"\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 15];
+    }
+  }
+  return out;
+}
+
+std::u16string NoteText(std::u16string_view text) {
+  std::u16string laid(text);
+  for (size_t at = 0; (at = laid.find(u"\r\n", at)) != laid.npos;) laid.replace(at, 2, u" ");
+  for (char16_t& c : laid)
+    if (c == u'\n' || c == u'\r') c = u' ';
+  return Escaped(laid);
+}
+
 bool TimeIsUp(unsigned long long elapsedMs, unsigned long long limitMs) { return limitMs != 0 && elapsedMs > limitMs; }
 
 }  // namespace headless

@@ -52,6 +52,17 @@ std::u16string ProgressText(std::size_t number, std::size_t count, std::u16strin
 std::optional<std::u16string> MorvelCommandLine(std::u16string_view program, const std::vector<std::u16string>& arguments);
 constexpr std::size_t kCommandLineLimit = 32767;
 
+// Text as one terminal line carries it safely: control characters (C0, DEL,
+// C1) and unpaired surrogates as escapes, \e \n \t \r \a \b \v \f or else
+// \xNN and \uNNNN, so that no name moves the cursor, sets a title or makes a
+// line of its own that reads like a result. Backslashes stay as they are:
+// Windows paths are full of them.
+std::u16string Escaped(std::u16string_view text);
+
+// A note for the person: a message's own line breaks become spaces (they
+// only lay the message out), then escaped as above.
+std::u16string NoteText(std::u16string_view text);
+
 // When the runner stops waiting for the batch by itself: only when a time
 // limit was asked for (0: none) and has passed.
 bool TimeIsUp(unsigned long long elapsedMs, unsigned long long limitMs);

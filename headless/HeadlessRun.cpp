@@ -8,16 +8,19 @@
 //                   Morvel.exe [arguments...]
 //
 // Standard output (UTF-8): the log's result lines; after a batch with a failed
-// job "[reasons]" and what the archiver library's window of failures says; and
-// lines for the launcher (Output.h): notes, and with --progress the progress line.
+// job "[reasons]" and, indented, what the archiver library's window of failures
+// says; and lines for the launcher (Output.h): notes, and with --progress the
+// progress line. Control characters in every line are escaped.
+// A file that exists but cannot be opened as Morvel opens it (held by another
+// program without sharing, no access) is named in a note: Morvel skips it.
 // The options dialog that a batch without "/n" shows first is answered with OK;
 // a message box is answered with OK and its text becomes a note.
 // A stop (FILE appears, or the time limit passes; there is none unless asked
 // for) ends Morvel as its close does: no further job starts, the job at work
 // is cancelled, the settings are saved. FILE with anything in it ends Morvel
 // at once.
-// Exit status: 0 every job succeeded, 1 a job failed, 2 the batch did not run
-// to its end.
+// Exit status: 0 every job succeeded, 1 a job failed or a file could not be
+// read, 2 the batch did not run to its end.
 #include <windows.h>
 
 #include <optional>

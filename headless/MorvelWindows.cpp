@@ -91,14 +91,15 @@ void CancelJob(HWND progress) {
 std::vector<std::wstring> ReasonLines(HWND reasons) {
   std::vector<std::wstring> lines;
   const std::wstring text = ControlText(GetDlgItem(reasons, 100));
+  // An edit control breaks its lines at CR LF alone: a lone LF or CR is part of
+  // a name, and stays in its line to be escaped there.
   size_t start = 0;
   while (start < text.size()) {
-    size_t end = text.find(L'\n', start);
+    size_t end = text.find(L"\r\n", start);
     if (end == std::wstring::npos) end = text.size();
     std::wstring line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == L'\r') line.pop_back();
     if (!line.empty()) lines.push_back(std::move(line));
-    start = end + 1;
+    start = end + 2;
   }
   return lines;
 }

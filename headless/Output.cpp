@@ -2,15 +2,16 @@
 
 #include <windows.h>
 
+#include "BatchText.h"
+#include "WideText.h"
+
 namespace headless {
 
 namespace {
 
-// One line stays one line: a message's own line breaks become spaces.
-void Write(std::wstring text) {
-  for (wchar_t& c : text)
-    if (c == L'\n' || c == L'\r') c = L' ';
-  const std::wstring line = text + L"\n";
+// The text is escaped already: one line stays one line.
+void Write(const std::u16string& text) {
+  const std::wstring line = W(text) + L"\n";
   const int size =
       WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
   std::string bytes(static_cast<size_t>(size), '\0');
@@ -22,8 +23,8 @@ void Write(std::wstring text) {
 
 }  // namespace
 
-void PrintLine(const std::wstring& text) { Write(text); }
-void PrintProgress(const std::wstring& text) { Write(L"\x01" + text); }
-void PrintNote(const std::wstring& text) { Write(L"\x02" + text); }
+void PrintLine(const std::wstring& text) { Write(Escaped(U16(text))); }
+void PrintProgress(const std::wstring& text) { Write(u"\x01" + Escaped(U16(text))); }
+void PrintNote(const std::wstring& text) { Write(u"\x02" + NoteText(U16(text))); }
 
 }  // namespace headless

@@ -129,7 +129,31 @@ void Runner::EndAtOnce(const std::wstring& why) {
   endedAtOnce_ = true;
 }
 
+// Morvel skips a file it cannot open without a word, as if it were not there;
+// it is looked at here the way Morvel opens it, so that it is named and the
+// status says that it was not packed.
+void Runner::NoteUnreadable() {
+  for (const std::u16string& path : BatchPaths(U16s(options_.arguments))) {
+    const std::wstring p = W(path);
+    const DWORD attributes = GetFileAttributesW(p.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    HANDLE file = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      continue;
+    }
+    const DWORD error = GetLastError();
+    const std::wstring why = error == ERROR_SHARING_VIOLATION ? L"another program holds it without sharing"
+                             : error == ERROR_ACCESS_DENIED   ? L"access denied"
+                                                              : L"error " + std::to_wstring(error);
+    PrintNote(L"cannot read " + p + L" (" + why + L"); Morvel skips it");
+    unreadable_ = true;
+  }
+}
+
 int Runner::Go() {
+  NoteUnreadable();
   const ULONGLONG start = GetTickCount64();
   ULONGLONG okPressedAt = 0;
   while (!endedAtOnce_ && !WaitForEnd(kPollMs)) {
@@ -165,7 +189,9 @@ void Runner::AfterTheBatch() {
     for (const auto& line : log_) PrintLine(line);  // no batch: the library's version, as the window shows it
   if (w.reasons && anyFailed_) {
     PrintLine(L"[reasons]");
-    for (const auto& line : ReasonLines(w.reasons)) PrintLine(line);
+    // Indented: a name inside a reason can hold a line break, and what
+    // follows it must not read as a job's line.
+    for (const auto& line : ReasonLines(w.reasons)) PrintLine(L"  " + line);
   }
   if (!options_.shot.empty()) {
     RedrawWindow(w.main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -200,7 +226,7 @@ int Runner::Outcome() {
   }
   // Closed by itself after a message and before any job: it could not start.
   if (boxSeen_ && results_ == 0 && cursor_.Count() > 0) return 2;
-  return anyFailed_ ? 1 : 0;
+  return anyFailed_ || unreadable_ ? 1 : 0;
 }
 
 }  // namespace headless

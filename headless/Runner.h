@@ -31,6 +31,7 @@ class Runner {
   int Go();
 
  private:
+  void NoteUnreadable();
   bool WaitForEnd(DWORD ms);  // also hands the tap's messages over meanwhile
   void ShowProgress(const MorvelWindows& w);
   void ClearProgress();
@@ -47,6 +48,7 @@ class Runner {
   std::vector<std::wstring> log_;  // as the main window shows it
   size_t results_ = 0;
   bool anyFailed_ = false;
+  bool unreadable_ = false;  // a path Morvel skips though it is there
   JobCursor cursor_;
   size_t loggedJob_ = 0;  // the path whose job logged the last line
   std::wstring progressShown_;

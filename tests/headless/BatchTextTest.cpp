@@ -119,4 +119,34 @@ TEST(BatchText, NoTimeLimitUnlessOneIsAsked) {
   EXPECT_TRUE(headless::TimeIsUp(120001, 120000));
 }
 
+TEST(BatchText, ControlCharactersAreEscapedSoEachLineStaysOneLine) {
+  struct Case {
+    std::u16string text, shown;
+  };
+  const Case cases[] = {
+      {u"[FileOK] 写真", u"[FileOK] 写真"},
+      {u"Z:\\tmp\\a b.txt", u"Z:\\tmp\\a b.txt"},  // backslashes stay: Windows paths
+      {u"a\nb", u"a\\nb"},
+      {u"x\r\n[FileOK] y", u"x\\r\\n[FileOK] y"},
+      {u"\x1b]0;title\x07", u"\\e]0;title\\a"},
+      {u"\x1b[2J", u"\\e[2J"},
+      {u"\t\b\v\f", u"\\t\\b\\v\\f"},
+      {std::u16string(u"nul\0x", 5), u"nul\\x00x"},
+      {u"\x01\x1f\x7f", u"\\x01\\x1f\\x7f"},
+      {u"csi\u009b2J\u0085", u"csi\\u009b2J\\u0085"},  // C1 controls, which some terminals obey
+      {u"\u00a0\u00e9", u"\u00a0\u00e9"},              // the first letters past them are letters
+      {u"\U0001F600", u"\U0001F600"},                  // a surrogate pair is one character
+      {std::u16string(1, char16_t(0xD800)) + u"a", u"\\ud800a"},
+      {std::u16string(1, char16_t(0xDC00)), u"\\udc00"},
+      {u"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(headless::Escaped(c.text), c.shown) << std::string(c.shown.begin(), c.shown.end());
+}
+
+TEST(BatchText, ANoteKeepsItsWordsOnOneLine) {
+  EXPECT_EQ(headless::NoteText(u"エラー: 空です\r\n違う設定を"), u"エラー: 空です 違う設定を");
+  EXPECT_EQ(headless::NoteText(u"a\nb\rc"), u"a b c");
+  EXPECT_EQ(headless::NoteText(u"name \x1b[31mred"), u"name \\e[31mred");
+}
+
 }  // namespace
