@@ -144,16 +144,6 @@ std::optional<uint32_t> FileCrc(const std::wstring& path) {
   }
 }
 
-std::wstring FullPathOf(const std::wstring& path) {
-  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return {};
-  std::wstring full(n, L'\0');
-  const DWORD m = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-  if (m == 0 || m >= n) return {};
-  full.resize(m);
-  return full;
-}
-
 // A name that stands for its item: not empty, not "." or "..", no wildcard.
 bool ProperName(const std::wstring& name) {
   return !name.empty() && name.find_first_not_of(L". ") != std::wstring::npos &&
@@ -209,7 +199,7 @@ std::wstring FirstLink(const std::vector<Item>& items, const std::wstring& root)
 }
 
 std::wstring ToTheBin(const std::wstring& path, TSHOperation& shop) {
-  const std::wstring full = FullPathOf(path);
+  const std::wstring full = FullPath(path);
   if (!ShellMayTake(path, full)) return L"the recycle bin cannot take this path";
   const bool taken = shop.Delete(TStringList{full});
   if (GetFileAttributesW(ExtendedPath(full).c_str()) != INVALID_FILE_ATTRIBUTES)
@@ -233,16 +223,27 @@ std::wstring ExtendedPath(const std::wstring& path) {
   const std::wstring name = W(NamePart(text)), folder = W(FolderPart(text));
   std::wstring full;
   if (ProperName(name) && IsDeviceName(name)) {
-    full = FullPathOf(folder.empty() ? L"." : folder);
+    full = FullPath(folder.empty() ? L"." : folder);
     if (!full.empty() && full.back() != L'\\') full += L'\\';
     if (!full.empty()) full += name;
   } else {
-    full = FullPathOf(path);
+    full = FullPath(path);
   }
   if (full.empty()) return {};
   while (full.size() > 3 && full.back() == L'\\') full.pop_back();
   if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  if (path.empty()) return {};
+  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return {};
+  std::wstring full(n, L'\0');
+  const DWORD m = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (m == 0 || m >= n) return {};
+  full.resize(m);
+  return full;
 }
 
 bool IsDeviceName(const std::wstring& name) {

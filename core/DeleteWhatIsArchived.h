@@ -68,6 +68,9 @@ std::wstring DeleteItem(const std::wstring& path, DeleteMode mode, TSHOperation&
 // 260 characters reaches the file. Empty when the path has no full form.
 std::wstring ExtendedPath(const std::wstring& path);
 
+// The full path of path as Windows resolves it; empty when it has none.
+std::wstring FullPath(const std::wstring& path);
+
 // True for a name that a plain path turns into a device: con, prn, aux, nul,
 // com1-com9, lpt1-lpt9, with any extension.
 bool IsDeviceName(const std::wstring& name);

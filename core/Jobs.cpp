@@ -2,7 +2,6 @@
 
 #include <shlobj.h>
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,7 +13,6 @@
 #include "JobHost.h"
 #include "PathText.h"
 #include "Shoperation.h"
-#include "StringList.h"
 #include "Utf8.h"
 #include "WideText.h"
 
@@ -30,17 +28,6 @@ using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 UniqueHandle OpenExisting(const std::wstring& path, DWORD access, DWORD share, DWORD flags) {
   HANDLE h = CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
   return UniqueHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
-}
-
-std::wstring FullPath(const std::wstring& path) {
-  if (path.empty()) return {};
-  const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return {};
-  std::wstring full(n, L'\0');
-  const DWORD m = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-  if (m == 0 || m >= n) return {};
-  full.resize(m);
-  return full;
 }
 
 // The name the file system itself gives an existing item: links, short names
