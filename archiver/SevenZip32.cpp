@@ -14,6 +14,7 @@
 #include "CallMonitor.h"
 #include "CommandText.h"
 #include "EngineCall.h"
+#include "EngineThread.h"
 #include "Files.h"
 #include "PathText.h"
 #include "ReasonWindow.h"
@@ -101,24 +102,17 @@ const wchar_t* Summary(int code) {
 // Command texts longer than this are refused rather than read without end.
 constexpr size_t kMaxCommand = 1 << 20;
 
-// The engine's work, on a thread of its own so that the caller's keeps its
-// windows painted; everything it needs lives in the caller's frame, which
-// waits for it.
+// The engine's work, handed to the engine's thread; everything it needs
+// lives in the caller's frame, which waits for it.
 struct EngineJob {
   std::vector<std::wstring> args;
   std::wstring base;
   CallState state;
   EngineOutcome outcome;
 
-  // On 32-bit x86 a new thread's stack is aligned to 4 bytes only, and the
-  // engine's SSE code needs 16: the entry point realigns it.
-#if defined(__GNUC__) && defined(__i386__)
-  __attribute__((force_align_arg_pointer))
-#endif
-  static DWORD WINAPI Main(void* p) {
+  static void Main(void* p) {
     auto* job = static_cast<EngineJob*>(p);
     job->outcome = RunEngineCommand(job->args, job->base, job->state);
-    return 0;
   }
 };
 
@@ -160,14 +154,13 @@ Outcome Run(HWND owner, const char* command) {
   EngineJob job;
   for (const std::string& a : plan.main) job.args.push_back(Wide(a));
   job.base = work;
-  HANDLE thread = CreateThread(nullptr, 0, &EngineJob::Main, &job, 0, nullptr);
-  if (!thread) return Fail(SEVENZIP32_INTERNAL, "no thread for the engine");
+  HANDLE done = RunOnEngineThread(&EngineJob::Main, &job);
+  if (!done) return Fail(SEVENZIP32_INTERNAL, "no thread for the engine");
   {
     CallMonitor monitor(owner, W(NamePart(U16(archive))), job.state);  // archive is a full path: backslashes only
-    while (!monitor.Wait(thread, 50)) {
+    while (!monitor.Wait(done, 50)) {
     }
   }
-  CloseHandle(thread);
 
   const EngineOutcome& r = job.outcome;
   Outcome o;

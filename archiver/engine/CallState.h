@@ -40,8 +40,9 @@ class CallState {
   }
 
   void SetItem(const std::wstring& item) {
+    std::wstring plain = Plain(item);
     std::lock_guard<std::mutex> hold(lock_);
-    item_ = item;
+    item_ = std::move(plain);
   }
   std::wstring Item() const {
     std::lock_guard<std::mutex> hold(lock_);
@@ -50,13 +51,23 @@ class CallState {
 
   // The engine's own words about what went wrong, one line each (UTF-16).
   void Say(const std::wstring& line) {
+    std::wstring plain = Plain(line);
     std::lock_guard<std::mutex> hold(lock_);
-    said_ += line;
+    said_ += plain;
     said_ += L'\n';
   }
   std::wstring Said() const {
     std::lock_guard<std::mutex> hold(lock_);
     return said_;
+  }
+
+  // The engine is given paths in their "\\?\" form; the user reads them as
+  // typed. ('?' is in no file name, so the prefix is never part of one.)
+  static std::wstring Plain(std::wstring text) {
+    static const std::wstring kUnc = L"\\\\?\\UNC\\", kSuper = L"\\\\?\\";
+    for (size_t at; (at = text.find(kUnc)) != std::wstring::npos;) text.replace(at, kUnc.size(), L"\\\\");
+    for (size_t at; (at = text.find(kSuper)) != std::wstring::npos;) text.erase(at, kSuper.size());
+    return text;
   }
 
  private:

@@ -261,7 +261,7 @@ EngineOutcome Call::Run(const std::vector<std::wstring>& args) {
   } catch (const Fault& f) {
     out_.kind = f.kind;
     out_.said = state_.Said();
-    out_.why = f.why;
+    out_.why = CallState::Plain(f.why);
   } catch (...) {
     out_.kind = Kind::Internal;
     out_.said = state_.Said();
@@ -279,6 +279,13 @@ void Call::Update() {
     throw Fault{Kind::BadCommand, L"-u…! (writing other archives) is not available in the library"};
   if (uo.DeleteAfterCompressing) throw Fault{Kind::BadCommand, L"-sdel is not available in the library"};
   if (uo.EMailMode) throw Fault{Kind::BadCommand, L"-seml is not available in the library"};
+
+  // The engine looks a missing name up twice, in its plain form and then in
+  // its "\\?\" form, and under Wine every look at a missing name reads the
+  // whole folder: the archive's name is given in the second form, looked up once.
+  UString super;
+  if (NWindows::NFile::NName::GetSuperPath(us2fs(options_.ArchiveName), super, true) && !super.IsEmpty())
+    options_.ArchiveName = super;
 
   CCodecs* codecs = Codecs();
   if (!uo.InitFormatIndex(codecs, types_, options_.ArchiveName) || !uo.SetArcPath(codecs, options_.ArchiveName))
@@ -301,7 +308,7 @@ void Call::Update() {
   const bool volumes = !uo.VolumesSizes.IsEmpty();
   const std::wstring finalPath = W(uo.ArchivePath.GetFinalPath());
   const std::wstring finalVolBase = W(uo.ArchivePath.GetFinalVolPath());
-  out_.archive = finalPath;
+  out_.archive = CallState::Plain(finalPath);
 
   // The engine writes to the temporary name and leaves the archive it reads as it is.
   CArchivePath temp = uo.ArchivePath;

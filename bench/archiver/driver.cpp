@@ -2,6 +2,7 @@
 // start-up is not counted. Compiled and run by bench/archiver/run.
 //   driver DLL one COMMAND                               -> "ms <time> rc <code>"
 //   driver DLL many PROFILE ARCHIVE_FOLDER BASE_FOLDER N -> "ms <total> failures <n> private <after 10th> <after last>"
+//   driver DLL series PROFILE FOLDER FILES N             -> one line "<ms> <rc>" per call
 // (file form for f0.txt ... f<N-1>.txt, archives a0.zip ...; private bytes of
 // the process after the 10th call and after the last, in KB)
 #include <windows.h>
@@ -64,6 +65,21 @@ int main(int argc, char** argv) {
     }
     double t1 = Now();
     std::printf("ms %.1f failures %d private %llu %llu\n", t1 - t0, failures, tenth, PrivateKb());
+  } else if (mode == "series" && argc >= 7) {
+    // Call i packs f<i mod FILES>.txt into f<i mod FILES>.zip beside it, timed;
+    // the archive is then removed (untimed), so that every call writes a new
+    // archive into a folder of the same size.
+    const std::string folder = argv[4];
+    const int files = std::atoi(argv[5]), n = std::atoi(argv[6]);
+    for (int i = 0; i < n; ++i) {
+      const std::string f = folder + "f" + std::to_string(i % files);
+      const std::string cmd = std::string(argv[3]) + " \"" + f + ".zip\" \"" + folder + "\" \"f" +
+                              std::to_string(i % files) + ".txt\"";
+      const double t0 = Now();
+      const int rc = sevenZip(nullptr, cmd.c_str(), out, 65535);
+      std::printf("%.3f %d\n", Now() - t0, rc);
+      DeleteFileA((f + ".zip").c_str());
+    }
   }
   std::fflush(stdout);
   FreeLibrary(lib);

@@ -184,6 +184,8 @@ TEST_F(ArchiverTest, EveryKindOfFailureHasItsOwnValueAndChangesNoArchive) {
     EXPECT_EQ(c.code, SEVENZIP32_ENGINE_WARNING) << c.output;
     EXPECT_NE(c.output.find("WARNING: "), std::string::npos) << c.output;
     EXPECT_NE(c.output.find("busy.txt"), std::string::npos) << c.output;
+    // Paths read as they were given, never in the "\\?\" form the engine is handed.
+    EXPECT_EQ(c.output.find("\\\\?\\"), std::string::npos) << c.output;
     ExpectZip(partial, {"a.txt"});
   }
   {
@@ -211,6 +213,8 @@ TEST_F(ArchiverTest, EveryKindOfFailureHasItsOwnValueAndChangesNoArchive) {
     MakeFile(notZip, "plain text, not an archive\n");
     Call c = SevenZipCall("a -tzip " + Q(notZip) + " " + Q(folder) + " \"a.txt\"");
     EXPECT_EQ(c.code, SEVENZIP32_ENGINE_FAILED) << c.output;
+    EXPECT_NE(c.output.find(U8(notZip)), std::string::npos) << c.output;
+    EXPECT_EQ(c.output.find("\\\\?\\"), std::string::npos) << c.output;
     EXPECT_EQ(ReadFileText(notZip), "plain text, not an archive\n");
   }
   // No temporary file outlives a failure.
@@ -304,6 +308,33 @@ TEST_F(ArchiverTest, CallsFromTwoThreadsTakeTurns) {
     EXPECT_EQ(calls[static_cast<size_t>(i)].code, SEVENZIP32_OK) << calls[static_cast<size_t>(i)].output;
     ExpectZip(Out(L"turn-" + std::to_wstring(i) + L".zip"), Under("photos/", kPhotos));
   }
+}
+
+TEST_F(ArchiverTest, TheEnginesThreadOutlivesACallButNotTheLibrary) {
+  // A copy of its own, so that this module is no other test's.
+  const std::wstring folder = g_root + L"\\thread\\", copy = folder + L"7-ZIP32.DLL";
+  MakeDir(folder);
+  ASSERT_TRUE(CopyFileW(DosPath(ARCHIVER_DLL).c_str(), copy.c_str(), FALSE));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);  // the second load needs a new thread: the first one has ended
+    HMODULE lib = LoadLibraryW(copy.c_str());
+    ASSERT_NE(lib, nullptr);
+    auto sevenZip = reinterpret_cast<SevenZipProc>(reinterpret_cast<void*>(GetProcAddress(lib, "SevenZip")));
+    reinterpret_cast<SevenZipSetUnicodeModeProc>(reinterpret_cast<void*>(GetProcAddress(lib, "SevenZipSetUnicodeMode")))(TRUE);
+    std::vector<char> out(65536);
+    const std::wstring archive = Out(L"thread-" + std::to_wstring(round) + L".zip");
+    for (int call = 0; call < 2; ++call)
+      ASSERT_EQ(sevenZip(nullptr, ("a -tzip " + Q(archive) + " " + Q(Data()) + " \"report.txt\"").c_str(), out.data(), 65535),
+                SEVENZIP32_OK)
+          << out.data();
+    ExpectZip(archive, {"report.txt"});
+    FreeLibrary(lib);
+    // The thread keeps the code it runs mapped, then lets it go.
+    const ULONGLONG end = GetTickCount64() + 10000;
+    while (GetModuleHandleW(copy.c_str()) && GetTickCount64() < end) Sleep(20);
+    EXPECT_EQ(GetModuleHandleW(copy.c_str()), nullptr) << "still loaded 10 s after FreeLibrary";
+  }
+  EXPECT_TRUE(DeleteFileW(copy.c_str()));
 }
 
 // --- names that a shell would act on ---------------------------------------------

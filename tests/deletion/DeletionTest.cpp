@@ -81,7 +81,10 @@ std::wstring Library() { return FromUnixPath(MORVEL_REAL_LIBRARY); }
 class DeletionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(CopyFileW(Library().c_str(), (ExecutableFolder() + L"7-ZIP32.DLL").c_str(), FALSE));
+    // Once: the library stays loaded for a moment after it is unloaded, while
+    // its engine's thread ends, and its file cannot be replaced meanwhile.
+    static const bool copied = CopyFileW(Library().c_str(), (ExecutableFolder() + L"7-ZIP32.DLL").c_str(), FALSE);
+    ASSERT_TRUE(copied);
     StartupFailed = false;
     ShowMessageBox = RecordBox;
     LoadArchiver(host);
