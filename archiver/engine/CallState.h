@@ -60,6 +60,15 @@ class CallState {
     std::lock_guard<std::mutex> hold(lock_);
     return said_;
   }
+  // For a step that is run again: what it said the first time is taken back.
+  size_t SaidLength() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return said_.size();
+  }
+  void Unsay(size_t length) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (length < said_.size()) said_.resize(length);
+  }
 
   // The engine is given paths in their "\\?\" form; the user reads them as
   // typed. ('?' is in no file name, so the prefix is never part of one.)

@@ -317,9 +317,16 @@ void Call::Update() {
   temp.VolExtension = kTempSuffix;
   temp.Temp = false;
   const std::wstring tempPath = W(temp.GetFinalPath());
+  // What a killed call left under the temporary name is removed. The engine
+  // refuses to write over a single file of that name, and says so, so such a
+  // file is looked for only then: every look at a missing name reads the
+  // whole folder under Wine. Volumes are looked for first.
   std::wstring held;
-  if (!RemoveTemp(tempPath, volumes, held))
-    throw Fault{Kind::Failed, L"another call is writing this archive: " + held + L" is in use"};
+  const auto removeLeftover = [&] {
+    if (!RemoveTemp(tempPath, volumes, held))
+      throw Fault{Kind::Failed, L"another call is writing this archive: " + held + L" is in use"};
+  };
+  if (volumes) removeLeftover();
   uo.UpdateArchiveItself = false;
   uo.Commands[0].UserArchivePath = temp.GetFinalPath();
   uo.Commands[0].ArchivePath = temp;
@@ -347,10 +354,20 @@ void Call::Update() {
     }
   } guard{tempPath, volumes};
 
-  {
+  for (bool again = !volumes;;) {
+    const size_t said = state_.SaidLength();
+    const Tally tally = tally_;
     UpdateUi ui(state_, GivenPassword(), tally_);
     CUpdateErrorInfo error;
     HRESULT hr = UpdateArchive(codecs, types_, options_.ArchiveName, censor, uo, error, &ui, &ui, false);
+    if (again && hr != S_OK && error.SystemError == ERROR_FILE_EXISTS && error.FileNames.Size() == 1 &&
+        W(UString(error.FileNames[0].Ptr())) == tempPath) {
+      removeLeftover();
+      state_.Unsay(said);
+      tally_ = tally;
+      again = false;
+      continue;
+    }
     if (hr != S_OK || error.ThereIsError()) {
       std::wstring why = W(UString(error.Message.Ptr()));
       for (unsigned i = 0; i < error.FileNames.Size(); ++i) why += L" : " + std::wstring(error.FileNames[i].Ptr());
@@ -368,6 +385,7 @@ void Call::Update() {
       Check(hr == S_OK ? E_FAIL : hr, Kind::Failed, why.empty() ? std::wstring() : why);
     }
     if (tally_.errors > 0) throw Fault{Kind::Failed, L"the engine reported errors"};
+    break;
   }
 
   Outputs outputs = FindOutputs(tempPath, finalVolBase, finalPath, volumes);

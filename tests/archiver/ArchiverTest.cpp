@@ -244,6 +244,40 @@ TEST_F(ArchiverTest, AnUpdateKeepsWhatTheArchiveHadAndALeftoverTemporaryFileGoes
   ASSERT_EQ(SevenZipCall("d " + Q(archive) + " \"report.txt\"").code, SEVENZIP32_OK);
   ASSERT_EQ(SevenZipCall("rn " + Q(archive) + " \"x.txt\" \"y.txt\"").code, SEVENZIP32_OK);
   ExpectZip(archive, {"y.txt"});
+
+  // Beside an archive still to be made; what the engine said before it met
+  // the leftover (an item it could not read) is said once.
+  const std::wstring folder = g_root + L"\\leftover\\";
+  MakeDir(folder);
+  MakeFile(folder + L"a.txt", "aaa\n");
+  MakeFile(folder + L"busy.txt", "busy\n");
+  const std::wstring fresh = Out(L"fresh.zip");
+  MakeFile(fresh + L".7z32tmp", "half an archive");
+  {
+    Locked busy(folder + L"busy.txt");
+    c = SevenZipCall("a -tzip " + Q(fresh) + " " + Q(folder) + " *");
+  }
+  EXPECT_EQ(c.code, SEVENZIP32_ENGINE_WARNING) << c.output;
+  const size_t first = c.output.find("busy.txt");
+  EXPECT_NE(first, std::string::npos) << c.output;
+  EXPECT_EQ(c.output.find("busy.txt", first + 1), std::string::npos) << "said twice:\n" << c.output;
+  ExpectZip(fresh, {"a.txt"});
+  EXPECT_FALSE(Exists(fresh + L".7z32tmp"));
+
+  // One that another writer holds open stays, and so does the archive.
+  const std::string before = ReadFileText(fresh);
+  MakeFile(fresh + L".7z32tmp", "being written");
+  {
+    HANDLE writer = CreateFileW((fresh + L".7z32tmp").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    c = SevenZipCall("a -tzip " + Q(fresh) + " " + Q(folder) + " \"busy.txt\"");
+    CloseHandle(writer);
+  }
+  EXPECT_EQ(c.code, SEVENZIP32_ENGINE_FAILED) << c.output;
+  EXPECT_NE(c.output.find("in use"), std::string::npos) << c.output;
+  EXPECT_EQ(ReadFileText(fresh + L".7z32tmp"), "being written");
+  EXPECT_EQ(ReadFileText(fresh), before);
 }
 
 TEST_F(ArchiverTest, VolumesAreWrittenTestedAndMovedTogether) {
