@@ -17,6 +17,7 @@
 
 #include "EngineUi.h"
 #include "LongPath.h"
+#include "SystemCalls.h"
 
 // The engine's module, where it looks for files beside itself.
 HINSTANCE g_hInstance = nullptr;
@@ -490,6 +491,7 @@ void Call::List() {
 }  // namespace
 
 EngineOutcome RunEngineCommand(const std::vector<std::wstring>& args, const std::wstring& base, CallState& state) {
+  NewEngineCall();
   try {
     Call call(base, state);
     return call.Run(args);

@@ -344,6 +344,39 @@ TEST_F(ArchiverTest, CallsFromTwoThreadsTakeTurns) {
   }
 }
 
+TEST_F(ArchiverTest, EntriesKeepTheFilesTimeSizeAndAttributesWithOrWithoutHardLinks) {
+  // What the library answers in the engine's stead about a file it reads.
+  const std::wstring folder = g_root + L"\\dated\\";
+  MakeDir(folder);
+  MakeFile(folder + L"dated.txt", std::string(3000, 'd'));
+  MakeFile(folder + L"linked.txt", "linked\n");
+  ASSERT_TRUE(CreateHardLinkW((folder + L"other name.txt").c_str(), (folder + L"linked.txt").c_str(), nullptr));
+  for (const wchar_t* name : {L"dated.txt", L"linked.txt"}) {
+    HANDLE h = CreateFileW((folder + name).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    SYSTEMTIME st = {2001, 2, 0, 3, 4, 5, 6, 0};
+    FILETIME ft;
+    SystemTimeToFileTime(&st, &ft);
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &ft));
+    CloseHandle(h);
+  }
+  ASSERT_TRUE(SetFileAttributesW((folder + L"dated.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::wstring archive = Out(L"dated.zip");
+  Call c = SevenZipCall("a -tzip " + Q(archive) + " " + Q(folder) + " \"dated.txt\" \"linked.txt\"");
+  SetFileAttributesW((folder + L"dated.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+  ASSERT_EQ(c.code, SEVENZIP32_OK) << c.output;
+  // Python's zipfile, against what the Linux side says of the files.
+  ShellResult r = Shell("python3 -c '\nimport os, sys, time, zipfile\n"
+                        "z = zipfile.ZipFile(sys.argv[1])\n"
+                        "for i in z.infolist():\n"
+                        "    st = os.stat(os.path.join(sys.argv[2], i.filename))\n"
+                        "    print(i.filename, i.file_size == st.st_size, i.date_time == time.localtime(st.st_mtime)[:6],"
+                        " i.external_attr & 1)\n' " +
+                        Quote(UnixPath(archive)) + " " + Quote(UnixPath(folder)));
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output, "dated.txt True True 1\nlinked.txt True True 0\n");
+}
+
 TEST_F(ArchiverTest, TheEnginesThreadOutlivesACallButNotTheLibrary) {
   // A copy of its own, so that this module is no other test's.
   const std::wstring folder = g_root + L"\\thread\\", copy = folder + L"7-ZIP32.DLL";
