@@ -3,6 +3,9 @@
 //   driver DLL one COMMAND                               -> "ms <time> rc <code>"
 //   driver DLL many PROFILE ARCHIVE_FOLDER BASE_FOLDER N -> "ms <total> failures <n> private <after 10th> <after last>"
 //   driver DLL series PROFILE FOLDER FILES N             -> one line "<ms> <rc>" per call
+//   driver DLL list PROFILE FOLDER NAME...               -> "ms <total> failures <n>"
+//     (each NAME in FOLDER packed into NAME without its extension + .zip
+//     beside it, with the command Morvel composes for a file)
 // (file form for f0.txt ... f<N-1>.txt, archives a0.zip ...; private bytes of
 // the process after the 10th call and after the last, in KB)
 #include <windows.h>
@@ -80,6 +83,17 @@ int main(int argc, char** argv) {
       std::printf("%.3f %d\n", Now() - t0, rc);
       DeleteFileA((f + ".zip").c_str());
     }
+  } else if (mode == "list" && argc >= 5) {
+    const std::string folder = argv[4];
+    int failures = 0;
+    const double t0 = Now();
+    for (int i = 5; i < argc; ++i) {
+      const std::string name = argv[i];
+      const std::string stem = name.substr(0, name.rfind('.'));
+      const std::string cmd = std::string(argv[3]) + " \"" + folder + stem + ".zip\" \"" + folder + "\" \"" + name + "\"";
+      if (sevenZip(nullptr, cmd.c_str(), out, 65535) != 0) ++failures;
+    }
+    std::printf("ms %.1f failures %d\n", Now() - t0, failures);
   }
   std::fflush(stdout);
   FreeLibrary(lib);
