@@ -5,6 +5,8 @@
 // starts /bin/sh for that).
 #include "ArchiverTestSupport.h"
 
+#include <tlhelp32.h>
+
 namespace {
 
 using namespace archtest;
@@ -402,6 +404,46 @@ TEST_F(ArchiverTest, TheEnginesThreadOutlivesACallButNotTheLibrary) {
     EXPECT_EQ(GetModuleHandleW(copy.c_str()), nullptr) << "still loaded 10 s after FreeLibrary";
   }
   EXPECT_TRUE(DeleteFileW(copy.c_str()));
+}
+
+TEST_F(ArchiverTest, TheEnginesThreadKeepsToTheProcessorItIsTold) {
+  DWORD_PTR process = 0, system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  if ((process & (process - 1)) == 0) GTEST_SKIP() << "one processor: nothing to keep to";
+  unsigned cpu = 0;
+  while (!(process & (DWORD_PTR(1) << cpu))) ++cpu;
+  // A library of its own, whose engine thread starts with this setting; and
+  // every thread's mask, read by setting it and putting it back.
+  const std::wstring folder = g_root + L"\\held\\", copy = folder + L"7-ZIP32.DLL";
+  MakeDir(folder);
+  ASSERT_TRUE(CopyFileW(DosPath(ARCHIVER_DLL).c_str(), copy.c_str(), FALSE));
+  const auto held = [&] {
+    std::vector<DWORD> ids;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 t{sizeof t};
+    for (BOOL more = Thread32First(snap, &t); more; more = Thread32Next(snap, &t)) {
+      if (t.th32OwnerProcessID != GetCurrentProcessId()) continue;
+      HANDLE h = OpenThread(THREAD_QUERY_INFORMATION | THREAD_SET_INFORMATION, FALSE, t.th32ThreadID);
+      if (!h) continue;
+      const DWORD_PTR mask = SetThreadAffinityMask(h, process);
+      if (mask) SetThreadAffinityMask(h, mask);
+      if (mask == (DWORD_PTR(1) << cpu)) ids.push_back(t.th32ThreadID);
+      CloseHandle(h);
+    }
+    CloseHandle(snap);
+    return ids;
+  };
+  const size_t before = held().size();
+  EnvVar setting(L"SEVENZIP32_ENGINE_CPU", std::to_wstring(cpu));
+  HMODULE lib = LoadLibraryW(copy.c_str());
+  ASSERT_NE(lib, nullptr);
+  auto sevenZip = reinterpret_cast<SevenZipProc>(reinterpret_cast<void*>(GetProcAddress(lib, "SevenZip")));
+  reinterpret_cast<SevenZipSetUnicodeModeProc>(reinterpret_cast<void*>(GetProcAddress(lib, "SevenZipSetUnicodeMode")))(TRUE);
+  std::vector<char> out(65536);
+  const std::string command = "a -tzip " + Q(Out(L"held.zip")) + " " + Q(Data()) + " \"report.txt\"";
+  EXPECT_EQ(sevenZip(nullptr, command.c_str(), out.data(), 65535), SEVENZIP32_OK) << out.data();
+  EXPECT_EQ(held().size(), before + 1) << "no thread of the library keeps to processor " << cpu;
+  FreeLibrary(lib);
 }
 
 // --- names that a shell would act on ---------------------------------------------
