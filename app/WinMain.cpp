@@ -2,10 +2,12 @@
 #include <windows.h>
 
 #include "Archiver.h"
+#include "HeldProcessor.h"
 #include "JobHost.h"
 #include "Main.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  KeepToHeldProcessor(L"MORVEL_CPU");
   try {
     Application.Initialize();
     ShowMessageBox = ModalMessageBox;

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "HeldProcessor.h"
+
 namespace archiver {
 
 namespace {
@@ -25,26 +27,6 @@ Worker& TheWorker() {
   return *w;
 }
 
-// SEVENZIP32_ENGINE_CPU names a processor for the engine's thread to keep
-// to. Under Wine a call is some 70 requests from this thread to the Wine
-// server, and each one wakes the other processor when the two sit apart;
-// Morvel's launcher holds its server on one processor and names it here.
-// The engine's own compression threads are not held.
-void KeepToNamedProcessor() {
-  wchar_t text[8] = {};
-  const DWORD n = GetEnvironmentVariableW(L"SEVENZIP32_ENGINE_CPU", text, 8);
-  if (n == 0 || n >= 8) return;
-  unsigned cpu = 0;
-  for (DWORD i = 0; i < n; ++i) {
-    if (text[i] < L'0' || text[i] > L'9') return;
-    cpu = cpu * 10 + static_cast<unsigned>(text[i] - L'0');
-  }
-  DWORD_PTR process = 0, system = 0;
-  if (cpu >= sizeof(DWORD_PTR) * 8 || !GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return;
-  const DWORD_PTR mask = DWORD_PTR(1) << cpu;
-  if (process & mask) SetThreadAffinityMask(GetCurrentThread(), mask);
-}
-
 // On 32-bit x86 a new thread's stack is aligned to 4 bytes only, and the
 // engine's SSE code needs 16: the entry point realigns it.
 #if defined(__GNUC__) && defined(__i386__)
@@ -52,7 +34,8 @@ __attribute__((force_align_arg_pointer))
 #endif
 DWORD WINAPI WorkerMain(void* module) {
   Worker& w = TheWorker();
-  KeepToNamedProcessor();
+  // Where the host holds the Wine server, this thread keeps to the same processor.
+  KeepToHeldProcessor(L"SEVENZIP32_ENGINE_CPU");
   for (;;) {
     if (WaitForSingleObject(w.go, kIdleMs) != WAIT_OBJECT_0) {
       std::unique_lock<std::mutex> hold(w.lock);

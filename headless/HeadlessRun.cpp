@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "BatchText.h"
+#include "HeldProcessor.h"
 #include "LogTap.h"
 #include "Output.h"
 #include "Runner.h"
@@ -112,6 +113,7 @@ int Fail(const std::wstring& why) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  KeepToHeldProcessor(L"MORVEL_CPU");
   const std::optional<Options> options = ParseOptions(argc, argv);
   if (!options)
     return Fail(L"usage: morvel-headless [--progress] [--stop-file FILE] [--timeout SECONDS] [--shot FILE.bmp] "
