@@ -15,14 +15,6 @@ using namespace test;
 
 constexpr char kT[] = "a -tzip -mx=9 -mfb=64 -mpass=4 -r";
 
-std::string U8(const std::wstring& s) {
-  if (s.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(n, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
 std::wstring Env(const wchar_t* name) {
   wchar_t value[1024] = {};
   GetEnvironmentVariableW(name, value, 1024);

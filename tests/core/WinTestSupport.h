@@ -16,8 +16,13 @@
 #include "CompressionSettings.h"
 #include "JobHost.h"
 #include "Shoperation.h"
+#include "Utf8.h"
+#include "WideText.h"
 
 namespace test {
+
+// A wide path or text as UTF-8, for messages and the Linux side.
+inline std::string U8(std::wstring_view s) { return ToUtf8(U16(s)); }
 
 std::wstring FromUnixPath(const std::string& unix);  // "/a/b" -> "Z:\a\b"
 std::wstring ExecutableFolder();                      // with its trailing "\"

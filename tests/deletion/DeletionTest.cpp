@@ -18,14 +18,6 @@ namespace {
 
 using namespace test;
 
-std::string U8(const std::wstring& s) {
-  if (s.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(n, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
 // "Z:\a\b" -> "/a/b", quoted for sh.
 std::string Unix(const std::wstring& path) {
   std::string u = U8(path.substr(2));
